@@ -150,6 +150,13 @@ void TestZKPanels::noTypedPasswordIsNoPassword() {
     QCOMPARE(panel.password(), "secret");
     panel.setPassword(QString());
     QVERIFY(panel.password().isNull());
+    // An endpoint's password that the password store keeps stays there.
+    panel.setCredentials(QStringLiteral("anna"), QStringLiteral("secret"), true);
+    QVERIFY2(!panel.optionalPassword(), "the stored password was handed back");
+    panel.setCredentials(QStringLiteral("anna"), QStringLiteral("secret"), false);
+    QCOMPARE(panel.optionalPassword(), std::optional<QString>(QStringLiteral("secret")));
+    panel.setCredentials(QStringLiteral("anna"), QString(""), false);
+    QVERIFY2(panel.optionalPassword(), "an empty password became none");
     // A password typed into the address does not travel with it.
     panel.setUrl(QUrl(QStringLiteral("ftp://anna:secret@127.0.0.1/pub/")));
     QVERIFY(panel.url().password().isEmpty());
