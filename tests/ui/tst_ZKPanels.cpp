@@ -9,14 +9,49 @@
 #include "ZKTestSupport.h"
 #include "ZKUserDefaults.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
+
+namespace {
+
+std::unique_ptr<ZKAddressPanel> makePanel(const QString &kind) {
+    if (kind == QStringLiteral("ftp")) {
+        return std::make_unique<ZKFtpPanel>();
+    }
+    return std::make_unique<ZKHttpPanel>();
+}
+
+QString keyOf(const QString &kind) {
+    return kind == QStringLiteral("ftp") ? QStringLiteral("recentFtp")
+                                         : QStringLiteral("recentUrls");
+}
+
+QPushButton *okButton(QWidget *dialog) {
+    return dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+}
+
+// The panel a command opened over window, ignoring those closed before.
+template <typename Panel> Panel *openPanel(QWidget *window) {
+    const QList<Panel *> panels = window->findChildren<Panel *>();
+    for (Panel *panel : panels) {
+        if (panel->isVisible()) {
+            return panel;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
 
 class TestZKPanels : public QObject {
     Q_OBJECT
@@ -26,20 +61,33 @@ private Q_SLOTS:
     void init();
     void recentAddressesKeepTheirOrder_data();
     void recentAddressesKeepTheirOrder();
+    void clearingForgetsTheAddresses();
     void addressesMustBeOfTheirKind_data();
     void addressesMustBeOfTheirKind();
+    void keysEndTheSheet_data();
+    void keysEndTheSheet();
+    void accountFieldsFollowTheAddress();
     void noTypedPasswordIsNoPassword();
+    void recentAddressFillsTheAccount();
     void recentDestinationsKeepTheirOrder_data();
     void recentDestinationsKeepTheirOrder();
-    void cancelledFolderChoiceRestoresTheSelection_data();
-    void cancelledFolderChoiceRestoresTheSelection();
-    void openPanelTakesAFolderAmongFiles();
+    void arrowKeysRunNoCommand();
+    void cancelledChoiceRestoresTheSelection_data();
+    void cancelledChoiceRestoresTheSelection();
+    void folderChosenInThePanelBecomesTheDestination();
+    void panelOutlivingTheButtonIsHarmless_data();
+    void panelOutlivingTheButtonIsHarmless();
+    void openPanelTakesWhatItMay_data();
+    void openPanelTakesWhatItMay();
 
 private:
     QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
     ZKWriterPtr folder(const QString &name) const {
         QDir(m_dir->path()).mkpath(name);
         return ZKFileSystemWriter::writerWithDirectory(QUrl::fromLocalFile(path(name)));
+    }
+    static QVariantList storedList(const QString &key) {
+        return ZKUserDefaults::standard().objectForKey(key).toList();
     }
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -56,49 +104,83 @@ void TestZKPanels::init() {
 }
 
 void TestZKPanels::recentAddressesKeepTheirOrder_data() {
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<int>("stored");
     QTest::addColumn<int>("chosen"); // index of a stored one, or -1 for a new one
     QTest::addColumn<int>("count");
 
-    QTest::newRow("a new one in an empty list") << 0 << -1 << 1;
-    QTest::newRow("the third again") << 5 << 2 << 5;
-    QTest::newRow("a new one in a full list") << 11 << -1 << 11;
-    QTest::newRow("the last of a full list again") << 11 << 10 << 11;
+    for (const QString kind : {"ftp", "http"}) {
+        const QByteArray k = kind.toUtf8();
+        QTest::addRow("%s: a new one in an empty list", k.data()) << kind << 0 << -1 << 1;
+        QTest::addRow("%s: the third again", k.data()) << kind << 5 << 2 << 5;
+        QTest::addRow("%s: a new one in a full list", k.data()) << kind << 11 << -1 << 11;
+        QTest::addRow("%s: the last of a full list again", k.data()) << kind << 11 << 10 << 11;
+        QTest::addRow("%s: a new one in an overfull list", k.data()) << kind << 13 << -1 << 13;
+    }
 }
 
 void TestZKPanels::recentAddressesKeepTheirOrder() {
+    QFETCH(QString, kind);
     QFETCH(int, stored);
     QFETCH(int, chosen);
     QFETCH(int, count);
 
     QStringList list;
     for (int i = 0; i < stored; ++i) {
-        list << QStringLiteral("ftp://127.0.0.1/%1/").arg(i);
+        list << QStringLiteral("%1://127.0.0.1/%2/").arg(kind).arg(i);
     }
-    ZKUserDefaults::standard().setObject(QStringLiteral("recentFtp"), list);
-    ZKFtpPanel panel;
-    QCOMPARE(panel.recentFtp(), list);
-    const QString address = chosen < 0 ? QStringLiteral("ftp://127.0.0.1/new/") : list[chosen];
-    panel.setUrl(QUrl(address));
+    ZKUserDefaults::standard().setObject(keyOf(kind), list);
+    const auto panel = makePanel(kind);
+    QCOMPARE(panel->recentUrls(), list);
+    QSignalSpy changed(panel.get(), &ZKAddressPanel::recentUrlsChanged);
+    const QString address =
+        chosen < 0 ? QStringLiteral("%1://127.0.0.1/new/").arg(kind) : list[chosen];
+    panel->setUrl(QUrl(address));
     bool answer = false;
-    panel.displaySheetForWindow(nullptr, [&](bool chosenNow) { answer = chosenNow; });
-    panel.choose();
+    panel->displaySheetForWindow(nullptr, [&](bool chosenNow) { answer = chosenNow; });
+    QTest::mouseClick(okButton(panel.get()), Qt::LeftButton);
     QVERIFY(answer);
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(changed.count(), 1);
 
-    const QStringList now =
-        ZKUserDefaults::standard().objectForKey(QStringLiteral("recentFtp")).toStringList();
-    QCOMPARE(now, panel.recentFtp());
+    const QStringList now = ZKUserDefaults::standard().objectForKey(keyOf(kind)).toStringList();
+    QCOMPARE(now, panel->recentUrls());
     QCOMPARE(now.size(), count);
     QCOMPARE(now.first(), address);
     QCOMPARE(now.count(address), 1);
-    // The others keep their order behind it.
-    QStringList others = list;
+    // The last is dropped first when the list is full; the others keep
+    // their order behind the chosen one.
+    QStringList others = list.mid(0, stored >= 11 ? stored - 1 : stored);
     others.removeAll(address);
-    QCOMPARE(now.mid(1), others.mid(0, count - 1));
+    QCOMPARE(now.mid(1), others);
+    // The address box offers them in the same order.
+    auto *box = panel->findChild<QComboBox *>();
+    QCOMPARE(box->count(), count);
+    QCOMPARE(box->itemText(0), address);
+}
+
+void TestZKPanels::clearingForgetsTheAddresses() {
+    ZKUserDefaults::standard().setObject(QStringLiteral("recentFtp"),
+                                         QStringList{QStringLiteral("ftp://127.0.0.1/a/")});
+    ZKFtpPanel panel;
+    QSignalSpy changed(&panel, &ZKFtpPanel::recentFtpChanged);
+    bool called = false;
+    panel.displaySheetForWindow(nullptr, [&](bool) { called = true; });
+    QTest::keyClicks(panel.findChild<QComboBox *>()->lineEdit(), QStringLiteral("127.0.0.1/b/"));
+    auto *clear = panel.findChild<QDialogButtonBox *>()->buttons().value(0);
+    for (QAbstractButton *button : panel.findChild<QDialogButtonBox *>()->buttons()) {
+        clear = button->text().contains(QStringLiteral("Clear")) ? button : clear;
+    }
+    QTest::mouseClick(clear, Qt::LeftButton);
+    QVERIFY(panel.recentFtp().isEmpty());
+    QVERIFY(storedList(QStringLiteral("recentFtp")).isEmpty());
+    QCOMPARE(changed.count(), 1);
+    QVERIFY2(panel.isVisible() && !called, "clearing the list ended the sheet");
+    QCOMPARE(panel.url(), QUrl(QStringLiteral("ftp://127.0.0.1/b/")));
 }
 
 void TestZKPanels::addressesMustBeOfTheirKind_data() {
-    QTest::addColumn<QString>("panel");
+    QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("acceptable");
 
@@ -106,6 +188,8 @@ void TestZKPanels::addressesMustBeOfTheirKind_data() {
                                  << "ftp://127.0.0.1/pub/" << true;
     QTest::newRow("ftp without scheme") << "ftp"
                                         << "127.0.0.1/pub/" << true;
+    QTest::newRow("ftp without host") << "ftp"
+                                      << "ftp:///pub/" << false;
     QTest::newRow("web address on ftp") << "ftp"
                                         << "https://127.0.0.1/a" << false;
     QTest::newRow("ftp empty") << "ftp"
@@ -116,29 +200,83 @@ void TestZKPanels::addressesMustBeOfTheirKind_data() {
                                   << "http://127.0.0.1:8080/a" << true;
     QTest::newRow("ftp on web") << "http"
                                 << "ftp://127.0.0.1/a" << false;
+    QTest::newRow("file on web") << "http"
+                                 << "file:///etc/hosts" << false;
     QTest::newRow("web empty") << "http"
                                << "" << false;
 }
 
 void TestZKPanels::addressesMustBeOfTheirKind() {
-    QFETCH(QString, panel);
+    QFETCH(QString, kind);
     QFETCH(QString, typed);
     QFETCH(bool, acceptable);
 
-    std::unique_ptr<ZKAddressPanel> dialog;
-    if (panel == QStringLiteral("ftp")) {
-        dialog = std::make_unique<ZKFtpPanel>();
-    } else {
-        dialog = std::make_unique<ZKHttpPanel>();
-    }
+    const auto dialog = makePanel(kind);
     bool called = false;
     dialog->displaySheetForWindow(nullptr, [&](bool) { called = true; });
     QTest::keyClicks(dialog->findChild<QComboBox *>()->lineEdit(), typed);
-    QPushButton *ok = dialog->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
-    QCOMPARE(ok->isEnabled(), acceptable);
+    QCOMPARE(okButton(dialog.get())->isEnabled(), acceptable);
     dialog->choose();
     QCOMPARE(called, acceptable);
     QCOMPARE(dialog->recentUrls().size(), acceptable ? 1 : 0);
+}
+
+void TestZKPanels::keysEndTheSheet_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("result"); // -1 still open, 0 cancelled, 1 chosen
+
+    QTest::newRow("enter on a valid address") << "ftp://127.0.0.1/" << int(Qt::Key_Return) << 1;
+    QTest::newRow("enter on an invalid address")
+        << "http://127.0.0.1/" << int(Qt::Key_Return) << -1;
+    QTest::newRow("escape on a valid address") << "ftp://127.0.0.1/" << int(Qt::Key_Escape) << 0;
+}
+
+void TestZKPanels::keysEndTheSheet() {
+    QFETCH(QString, typed);
+    QFETCH(int, key);
+    QFETCH(int, result);
+
+    QWidget window;
+    window.show();
+    auto *panel = new ZKFtpPanel(&window);
+    int answer = -1;
+    panel->displaySheetForWindow(&window, [&](bool chosen) { answer = chosen ? 1 : 0; });
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    QLineEdit *edit = panel->findChild<QComboBox *>()->lineEdit();
+    QTest::keyClicks(edit, typed);
+    QTest::keyClick(edit, Qt::Key(key));
+    QCOMPARE(answer, result);
+    QCOMPARE(panel->isVisible(), result < 0);
+    QCOMPARE(panel->recentFtp().size(), result > 0 ? 1 : 0);
+}
+
+void TestZKPanels::accountFieldsFollowTheAddress() {
+    QWidget window;
+    window.show();
+    auto *panel = new ZKFtpPanel(&window);
+    panel->displaySheetForWindow(&window, [](bool) {});
+    QVERIFY(QTest::qWaitForWindowActive(panel));
+    QTest::keyClicks(panel->findChild<QComboBox *>()->lineEdit(), QStringLiteral("127.0.0.1"));
+
+    QStringList order;
+    for (int i = 0; i < 6; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        if (auto *button = qobject_cast<QAbstractButton *>(focus)) {
+            order << button->text().remove(QLatin1Char('&'));
+        } else {
+            order << (focus->accessibleName().isEmpty() && focus->parentWidget()
+                          ? focus->parentWidget()->accessibleName()
+                          : focus->accessibleName());
+        }
+        QTest::keyClick(focus, Qt::Key_Tab);
+    }
+    const QString error = order.join(QStringLiteral(" > "));
+    QVERIFY2(order.mid(0, 3) == QStringList({"Address", "User name", "Password"}),
+             qUtf8Printable(error));
+    QVERIFY2(order.contains(QStringLiteral("Add")) && order.contains(QStringLiteral("Cancel")),
+             qUtf8Printable(error));
 }
 
 void TestZKPanels::noTypedPasswordIsNoPassword() {
@@ -157,106 +295,311 @@ void TestZKPanels::noTypedPasswordIsNoPassword() {
     QCOMPARE(panel.optionalPassword(), std::optional<QString>(QStringLiteral("secret")));
     panel.setCredentials(QStringLiteral("anna"), QString(""), false);
     QVERIFY2(panel.optionalPassword(), "an empty password became none");
-    // A password typed into the address does not travel with it.
-    panel.setUrl(QUrl(QStringLiteral("ftp://anna:secret@127.0.0.1/pub/")));
-    QVERIFY(panel.url().password().isEmpty());
+    QVERIFY(panel.password().isEmpty() && !panel.password().isNull());
+    // Typing in the field is a typed password, also after an empty one.
+    panel.setCredentials(QStringLiteral("anna"), std::nullopt, false);
+    QVERIFY(panel.password().isNull());
+    QLineEdit *field = nullptr;
+    for (QLineEdit *edit : panel.findChildren<QLineEdit *>()) {
+        field = edit->echoMode() == QLineEdit::Password ? edit : field;
+    }
+    QVERIFY2(field, "no hidden password field");
+    QTest::keyClicks(field, QStringLiteral("typed"));
+    QCOMPARE(panel.password(), "typed");
+
+    // A password given or typed with the address is kept, but not in it.
+    ZKFtpPanel other;
+    other.setUrl(QUrl(QStringLiteral("ftp://anna:secret@127.0.0.1/pub/")));
+    QVERIFY(other.url().password().isEmpty());
+    QCOMPARE(other.password(), "secret");
+    ZKFtpPanel typed;
+    QTest::keyClicks(typed.findChild<QComboBox *>()->lineEdit(),
+                     QStringLiteral("ftp://bo:word@127.0.0.1/"));
+    QCOMPARE(typed.password(), "word");
+    QCOMPARE(typed.username(), "bo");
+    typed.displaySheetForWindow(nullptr, [](bool) {});
+    typed.choose();
+    QVERIFY2(!typed.recentFtp().first().contains(QStringLiteral("word")),
+             qUtf8Printable(typed.recentFtp().first()));
+}
+
+void TestZKPanels::recentAddressFillsTheAccount() {
+    ZKUserDefaults::standard().setObject(
+        QStringLiteral("recentFtp"),
+        QStringList{QStringLiteral("ftp://anna@127.0.0.1/a/"), QStringLiteral("ftp://host/b/")});
+    ZKFtpPanel panel;
+    panel.setUsername(QStringLiteral("someone"));
+    panel.setPassword(QStringLiteral("else"));
+    panel.displaySheetForWindow(nullptr, [](bool) {});
+    QLineEdit *edit = panel.findChild<QComboBox *>()->lineEdit();
+    QTest::keyClick(edit, Qt::Key_Down);
+    QCOMPARE(panel.url(), QUrl(QStringLiteral("ftp://anna@127.0.0.1/a/")));
+    QCOMPARE(panel.username(), "anna");
+    QVERIFY2(panel.password().isNull(), "another account's password was kept");
+    QTest::keyClick(edit, Qt::Key_Down);
+    QCOMPARE(panel.url(), QUrl(QStringLiteral("ftp://host/b/")));
+    QVERIFY2(panel.username().isEmpty(), qUtf8Printable(panel.username()));
 }
 
 void TestZKPanels::recentDestinationsKeepTheirOrder_data() {
     QTest::addColumn<int>("stored");
-    QTest::addColumn<int>("chosen");
-    QTest::addColumn<int>("count");
+    QTest::addColumn<bool>("unparsable"); // one more in front that makes no endpoint
+    QTest::addColumn<int>("chosen");      // index of a recent one, or -1 for a new one
 
-    QTest::newRow("a new one") << 3 << -1 << 4;
-    QTest::newRow("the second again") << 3 << 1 << 3;
-    QTest::newRow("a new one in a full list") << 10 << -1 << 10;
+    QTest::newRow("a new one") << 3 << false << -1;
+    QTest::newRow("the second again") << 3 << false << 1;
+    QTest::newRow("a new one in a full list") << 10 << false << -1;
+    QTest::newRow("the last of a full list again") << 10 << false << 9;
+    QTest::newRow("a new one behind an unparsable one") << 3 << true << -1;
+    QTest::newRow("a new one in a full list behind an unparsable one") << 10 << true << -1;
 }
 
 void TestZKPanels::recentDestinationsKeepTheirOrder() {
     QFETCH(int, stored);
+    QFETCH(bool, unparsable);
     QFETCH(int, chosen);
-    QFETCH(int, count);
 
     QVariantList list;
     for (int i = 0; i < stored; ++i) {
         list << folder(QString::number(i))->asPropertyList();
     }
-    // One that no longer makes an endpoint: left out of the menu, kept.
-    list.insert(0, QVariantMap{{QStringLiteral("Type"), QStringLiteral("NoSuchThing")}});
+    const QVariant broken = QVariantMap{{QStringLiteral("Type"), QStringLiteral("NoSuchThing")}};
+    if (unparsable) {
+        list.prepend(broken);
+    }
     ZKUserDefaults::standard().setObject(QStringLiteral("RecentDestinations"), list);
 
     ZKDestinationPopUpButton button;
     QCOMPARE(button.recentDestinations().size(), stored);
-    int written = 0;
-    connect(&button, &ZKDestinationPopUpButton::destinationChanged, this, [&] { ++written; });
+    // The menu shows the ones that parse, between its heading and "Clear Menu".
+    const int heading = button.findText(QStringLiteral("Recent Places"));
+    const int clear = button.findText(QStringLiteral("Clear Menu"), Qt::MatchContains);
+    QVERIFY(heading >= 0 && clear > heading);
+    QCOMPARE(clear - heading - 2, stored); // less the separator before "Clear Menu"
+    QCOMPARE(storedList(QStringLiteral("RecentDestinations")), list);
+
+    QSignalSpy written(&button, &ZKDestinationPopUpButton::destinationChanged);
     const ZKWriterPtr destination =
         chosen < 0 ? folder(QStringLiteral("new")) : button.recentDestinations()[chosen];
     button.chooseDestination(destination);
 
-    QCOMPARE(written, 1);
+    QCOMPARE(written.count(), 1);
+    QCOMPARE(written.first().first().value<ZKWriterPtr>(), destination);
     QCOMPARE(button.destination(), destination);
     QCOMPARE(button.currentData().toInt(), ZKDestinationPopUpButton::destinationTag);
-    const QList<ZKWriterPtr> recent = button.recentDestinations();
-    QCOMPARE(recent.size(), count);
-    QCOMPARE(recent.first()->url(), destination->url());
     QCOMPARE(button.toolTip(), destination->description());
+
+    // What the store holds: the chosen one first, then the rest in order,
+    // the last dropped when ten or more were there.
+    QVariantList expected = list;
+    if (chosen >= 0) {
+        expected.removeOne(destination->asPropertyList());
+    }
+    if (expected.size() >= 10) {
+        expected.removeLast();
+    }
+    expected.prepend(destination->asPropertyList());
+    QCOMPARE(storedList(QStringLiteral("RecentDestinations")), expected);
+    QVERIFY(button.recentDestinations().size() <= 10);
+    QCOMPARE(button.recentDestinations().first()->url(), destination->url());
 }
 
-void TestZKPanels::cancelledFolderChoiceRestoresTheSelection_data() {
+void TestZKPanels::arrowKeysRunNoCommand() {
+    QWidget window;
+    auto *button = new ZKDestinationPopUpButton(&window);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    button->setFocus();
+    QSignalSpy written(button, &ZKDestinationPopUpButton::destinationChanged);
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Escape, Qt::Key_End, Qt::Key_Escape, Qt::Key_C,
+                              Qt::Key_Down, Qt::Key_Escape}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+    }
+    QVERIFY2(!openPanel<ZKOpenPanel>(&window) && !openPanel<ZKFtpPanel>(&window),
+             "a key ran a command of the menu");
+    QCOMPARE(written.count(), 0);
+    QCOMPARE(button->currentData().toInt(), ZKDestinationPopUpButton::anyFolderTag);
+}
+
+void TestZKPanels::cancelledChoiceRestoresTheSelection_data() {
+    QTest::addColumn<QString>("item");
     QTest::addColumn<bool>("hadDestination");
 
-    QTest::newRow("from any folder") << false;
-    QTest::newRow("from a destination") << true;
+    for (const QString item : {"Choose Folder...", "Choose FTP..."}) {
+        QTest::addRow("%s from any folder", qPrintable(item)) << item << false;
+        QTest::addRow("%s from a destination", qPrintable(item)) << item << true;
+    }
 }
 
-void TestZKPanels::cancelledFolderChoiceRestoresTheSelection() {
+void TestZKPanels::cancelledChoiceRestoresTheSelection() {
+    QFETCH(QString, item);
     QFETCH(bool, hadDestination);
 
     QWidget window;
     auto *button = new ZKDestinationPopUpButton(&window);
-    if (hadDestination) {
-        button->setDestination(folder(QStringLiteral("before")));
-    }
+    const ZKWriterPtr before = hadDestination ? folder(QStringLiteral("before")) : nullptr;
+    button->setDestination(before);
     window.show();
-    const int before = button->currentIndex();
-    const int choose = button->findText(QStringLiteral("Choose Folder..."), Qt::MatchContains);
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    const int selected = button->currentIndex();
+    const int choose = button->findText(item, Qt::MatchContains);
     QVERIFY(choose >= 0);
-    button->setCurrentIndex(choose);
-    Q_EMIT button->activated(choose);
-    auto *panel = window.findChild<ZKOpenPanel *>();
-    QVERIFY2(panel && panel->isVisible(), "no folder panel opened");
-    panel->reject();
-    QCOMPARE(button->currentIndex(), before);
+    QCOMPARE(button->itemText(selected).trimmed(),
+             hadDestination ? before->description() : QStringLiteral("Any Folder"));
+    QSignalSpy written(button, &ZKDestinationPopUpButton::destinationChanged);
 
-    // Choosing a folder this time takes it.
-    Q_EMIT button->activated(choose);
-    panel = nullptr;
-    for (ZKOpenPanel *p : window.findChildren<ZKOpenPanel *>()) {
-        panel = p->isVisible() ? p : panel;
-    }
-    QVERIFY(panel);
-    folder(QStringLiteral("chosen"));
-    panel->setDirectory(m_dir->path());
-    panel->selectFile(path("chosen"));
-    panel->accept();
-    QVERIFY(button->destination());
-    QCOMPARE(button->destination()->url().toLocalFile(), path("chosen"));
-    QCOMPARE(button->recentDestinations().first()->url().toLocalFile(), path("chosen"));
+    // Through the keyboard, as a user without a mouse would.
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    QAbstractItemView *menu = button->view();
+    QTRY_VERIFY(menu->isVisible());
+    menu->setCurrentIndex(button->model()->index(choose, 0));
+    QTest::keyClick(menu, Qt::Key_Return);
+    QDialog *panel = item.contains(QStringLiteral("FTP"))
+                         ? static_cast<QDialog *>(openPanel<ZKFtpPanel>(&window))
+                         : static_cast<QDialog *>(openPanel<ZKOpenPanel>(&window));
+    QVERIFY2(panel, "no panel opened");
+    QCOMPARE(panel->windowModality(), Qt::WindowModal);
+    QTest::keyClick(panel, Qt::Key_Escape);
+    QTRY_VERIFY(!panel->isVisible());
+
+    QCOMPARE(button->currentIndex(), selected);
+    QCOMPARE(button->destination(), before);
+    QCOMPARE(written.count(), 0);
 }
 
-void TestZKPanels::openPanelTakesAFolderAmongFiles() {
+void TestZKPanels::folderChosenInThePanelBecomesTheDestination() {
+    folder(QStringLiteral("chosen"));
+    QWidget window;
+    auto *button = new ZKDestinationPopUpButton(&window);
+    window.show();
+    QSignalSpy written(button, &ZKDestinationPopUpButton::destinationChanged);
+    button->chooseFolder();
+    auto *panel = openPanel<ZKOpenPanel>(&window);
+    QVERIFY(panel);
+    panel->setDirectoryUrl(QUrl::fromLocalFile(path("chosen")));
+    panel->accept();
+
+    QVERIFY(button->destination());
+    QCOMPARE(button->destination()->url().toLocalFile(), path("chosen"));
+    QCOMPARE(written.count(), 1);
+    QCOMPARE(written.first().first().value<ZKWriterPtr>(), button->destination());
+    QCOMPARE(button->currentData().toInt(), ZKDestinationPopUpButton::destinationTag);
+    QCOMPARE(button->toolTip(), button->destination()->description());
+    QCOMPARE(button->recentDestinations().size(), 1);
+    QCOMPARE(button->recentDestinations().first()->url().toLocalFile(), path("chosen"));
+
+    // Any folder again keeps the recent one in the menu.
+    button->chooseAnyFolder();
+    QCOMPARE(written.count(), 2);
+    QVERIFY(!written.last().first().value<ZKWriterPtr>());
+    QCOMPARE(button->toolTip(), QStringLiteral("Default Destination"));
+    QVERIFY(button->findText(button->recentDestinations().first()->description(),
+                             Qt::MatchContains) >= 0);
+    button->clearRecentDestinations();
+    QVERIFY(storedList(QStringLiteral("RecentDestinations")).isEmpty());
+    QVERIFY(button->recentDestinations().isEmpty());
+}
+
+void TestZKPanels::panelOutlivingTheButtonIsHarmless_data() {
+    QTest::addColumn<bool>("ftp");
+    QTest::addColumn<bool>("chosen");
+
+    QTest::newRow("folder, chosen") << false << true;
+    QTest::newRow("folder, cancelled") << false << false;
+    QTest::newRow("ftp, chosen") << true << true;
+    QTest::newRow("ftp, cancelled") << true << false;
+}
+
+void TestZKPanels::panelOutlivingTheButtonIsHarmless() {
+    QFETCH(bool, ftp);
+    QFETCH(bool, chosen);
+
+    // The sheets belong to the window, which may drop the button first.
+    folder(QStringLiteral("chosen"));
+    QWidget window;
+    auto *button = new ZKDestinationPopUpButton(&window);
+    window.show();
+    QDialog *panel = nullptr;
+    if (ftp) {
+        button->chooseFtp();
+        auto *ftpPanel = openPanel<ZKFtpPanel>(&window);
+        QVERIFY(ftpPanel);
+        ftpPanel->setUrl(QUrl(QStringLiteral("ftp://127.0.0.1/pub/")));
+        panel = ftpPanel;
+    } else {
+        button->chooseFolder();
+        auto *openPanelNow = openPanel<ZKOpenPanel>(&window);
+        QVERIFY(openPanelNow);
+        openPanelNow->setDirectoryUrl(QUrl::fromLocalFile(path("chosen")));
+        panel = openPanelNow;
+    }
+    delete button;
+    if (chosen) {
+        panel->accept();
+    } else {
+        panel->reject();
+    }
+    QVERIFY(!panel->isVisible());
+    QCOMPARE(storedList(QStringLiteral("RecentDestinations")).size(), 0);
+}
+
+void TestZKPanels::openPanelTakesWhatItMay_data() {
+    QTest::addColumn<bool>("files");
+    QTest::addColumn<bool>("folders");
+    QTest::addColumn<QString>("picked");
+    QTest::addColumn<bool>("taken");
+
+    QTest::newRow("a folder among files") << true << true << "inner" << true;
+    QTest::newRow("a file among folders") << true << true << "file" << true;
+    QTest::newRow("a folder where only files may be") << true << false << "inner" << false;
+    QTest::newRow("a folder where only folders may be") << false << true << "inner" << true;
+}
+
+void TestZKPanels::openPanelTakesWhatItMay() {
+    QFETCH(bool, files);
+    QFETCH(bool, folders);
+    QFETCH(QString, picked);
+    QFETCH(bool, taken);
+
     QDir(m_dir->path()).mkpath(QStringLiteral("inner"));
     QVERIFY(ZKTestSupport::writeFile(path("file"), "x"));
     ZKOpenPanel panel;
-    panel.setCanChooseFiles(true);
-    panel.setCanChooseDirectories(true);
+    panel.setCanChooseFiles(files);
+    panel.setCanChooseDirectories(folders);
+    panel.setCanCreateDirectories(false);
+    panel.setPrompt(QStringLiteral("Add"));
     panel.setDirectoryUrl(QUrl::fromLocalFile(m_dir->path()));
-    bool ok = false;
-    panel.beginSheetModalForWindow(nullptr, [&](bool accepted) { ok = accepted; });
-    panel.selectFile(path("inner"));
-    panel.accept();
-    QVERIFY2(ok, "the folder was opened instead of taken");
-    QCOMPARE(panel.urls(), QList<QUrl>{QUrl::fromLocalFile(path("inner"))});
+    int answer = -1;
+    panel.beginSheetModalForWindow(nullptr, [&](bool accepted) { answer = accepted ? 1 : 0; });
+    QVERIFY(QTest::qWaitForWindowExposed(&panel));
+    auto *newFolder = panel.findChild<QToolButton *>(QStringLiteral("newFolderButton"));
+    QVERIFY2(!newFolder || !newFolder->isVisible(), "new folders offered where not allowed");
+
+    // Pick it in the list, as a user would, and press the prompt.
+    auto *list = panel.findChild<QListView *>(QStringLiteral("listView"));
+    QVERIFY(list);
+    QModelIndex index;
+    QTRY_VERIFY((index = list->model()
+                             ->match(list->model()->index(0, 0, list->rootIndex()), Qt::DisplayRole,
+                                     picked, 1, Qt::MatchExactly)
+                             .value(0))
+                    .isValid());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(index).center());
+    QPushButton *accept = panel.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open);
+    QVERIFY(accept && accept->isEnabled());
+    // The prompt says what pressing it does: taking a folder, not opening it.
+    QCOMPARE(accept->text() == QStringLiteral("Add"), taken);
+    QTest::mouseClick(accept, Qt::LeftButton);
+
+    if (taken) {
+        QCOMPARE(answer, 1);
+        QCOMPARE(panel.urls(), QList<QUrl>{QUrl::fromLocalFile(path(picked))});
+    } else {
+        // Opened rather than taken: the panel now shows the folder.
+        QCOMPARE(answer, -1);
+        QTRY_COMPARE(QDir(panel.directory()).absolutePath(), path(picked));
+    }
 }
 
 int main(int argc, char **argv) {
