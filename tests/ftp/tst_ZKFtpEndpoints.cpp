@@ -322,6 +322,35 @@ private Q_SLOTS:
         QVERIFY(!m_server->hasFile("f"));
     }
 
+    // A folder's address is saved as it was made, however often it is
+    // loaded and saved again.
+    void savedFolderKeepsItsAddress_data() {
+        QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("saved");
+        QTest::newRow("without slash") << "ftp://127.0.0.1/in"
+                                       << "ftp://127.0.0.1/in/";
+        QTest::newRow("with slash") << "ftp://127.0.0.1/in/"
+                                    << "ftp://127.0.0.1/in/";
+        // The slash that counts is the path's, not the query's.
+        QTest::newRow("query") << "ftp://127.0.0.1/in/?x"
+                               << "ftp://127.0.0.1/in/?x";
+        QTest::newRow("query ending in a slash") << "ftp://127.0.0.1/in?x/"
+                                                 << "ftp://127.0.0.1/in/?x/";
+    }
+
+    void savedFolderKeepsItsAddress() {
+        QFETCH(QString, url);
+        QFETCH(QString, saved);
+        const auto folder = ZKFtpWriter::writerWithDirectoryUrl(QUrl(url));
+        QVariantMap form = folder->asPropertyList();
+        for (int round = 0; round < 3; ++round) {
+            QCOMPARE(form.value("Url").toString(), saved);
+            const auto loaded = ZKPropertyListParser::parseObjectOfType<ZKFtpWriter>(form);
+            QVERIFY(loaded);
+            form = loaded->asPropertyList();
+        }
+    }
+
     void savedFormsHoldNoPassword() {
         const auto reader =
             ZKFtpReader::readerWithUrl(QUrl("ftp://bob:s3cret@files.example:2121/pub/a.iso"));
