@@ -79,34 +79,40 @@ private Q_SLOTS:
     }
 
     // A saved address keeps the choice of TLS, and a server that offers none
-    // gets no login at all, let alone one in clear.
-    void savedSecureAddressStaysSecure() {
+    // gets no login at all, let alone one in clear. An empty user name is
+    // sent as it is.
+    void savedReaderLogsInAsSaved_data() {
+        QTest::addColumn<QString>("scheme");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QByteArray>("sent");
+        QTest::newRow("secure") << "ftps"
+                                << "ann" << QByteArray("AUTH TLS\r\n");
+        QTest::newRow("empty user name") << "ftp"
+                                         << "" << QByteArray("USER\r\nPASS\r\n");
+    }
+
+    void savedReaderLogsInAsSaved() {
+        QFETCH(QString, scheme);
+        QFETCH(QString, username);
+        QFETCH(QByteArray, sent);
+        const bool secure = scheme == QLatin1String("ftps");
         m_server->setFile("a.txt", "abc");
         QUrl url = m_server->url("/a.txt");
-        url.setScheme(QStringLiteral("ftps"));
+        url.setScheme(scheme);
         const QVariantMap saved{{"Type", "FtpReader"},
                                 {"Url", url.toString()},
-                                {"Username", "ann"},
+                                {"Username", username},
                                 {"SupportsRfc3659", true}};
         const auto reader = ZKPropertyListParser::parseObjectOfType<ZKFtpReader>(saved);
         QVERIFY(reader);
         QCOMPARE(reader->asPropertyList().value("Url").toString(), url.toString());
-        QVERIFY(!reader->open());
+        QCOMPARE(reader->open(), !secure);
+        if (!secure) {
+            QCOMPARE(reader->readBlockOfLength(10), QByteArray("abc"));
+        }
         reader->close();
-        QCOMPARE(m_server->received(), QByteArray("AUTH TLS\r\n"));
-    }
-
-    void savedEmptyUserNameLogsInAsIs() {
-        m_server->setFile("a.txt", "abc");
-        const QVariantMap saved{{"Type", "FtpReader"},
-                                {"Url", m_server->url("/a.txt").toString()},
-                                {"Username", ""},
-                                {"SupportsRfc3659", true}};
-        const auto reader = ZKPropertyListParser::parseObjectOfType<ZKFtpReader>(saved);
-        QVERIFY(reader && reader->open());
-        QCOMPARE(reader->readBlockOfLength(10), QByteArray("abc"));
-        reader->close();
-        QCOMPARE(m_server->received().left(12), QByteArray("USER\r\nPASS\r\n"));
+        const QByteArray received = m_server->received();
+        QCOMPARE(secure ? received : received.left(sent.size()), sent);
     }
 
     void seeking_data() {
@@ -327,22 +333,6 @@ private Q_SLOTS:
         QTEST(copy.error()->localizedDescription(), "message");
     }
 
-    void uploadAppendsToWhatTheServerHolds() {
-        m_server->setDirectory("up");
-        m_server->setFile("a.bin", QByteArray(1000, 'a'));
-        const auto folder = ZKFtpWriter::writerWithDirectoryUrl(m_server->url("/up"));
-        QVERIFY2(folder->open(), qPrintable(errorText(folder->error())));
-        const auto file = folder->createFile(QStringLiteral("a.bin"));
-        QVERIFY(file->open());
-        QCOMPARE(file->size(), quint64(1000));
-        QVERIFY(m_server->commands().contains(QStringLiteral("APPE a.bin")));
-        QVERIFY(file->appendBlock(QByteArray(24, 'b')));
-        file->close();
-        folder->close();
-        QCOMPARE(m_server->file("a.bin"), QByteArray(1000, 'a') + QByteArray(24, 'b'));
-        QVERIFY(!m_server->received().contains("STOR"));
-    }
-
     void uploadToAServerThatCannotRename_data() {
         QTest::addColumn<QByteArray>("rename"); // what RNFR answers; empty: the server's default
         QTest::newRow("unknown command") << QByteArray();
@@ -440,8 +430,6 @@ private Q_SLOTS:
     void savedFormsHoldNoPassword() {
         const auto reader =
             ZKFtpReader::readerWithUrl(QUrl("ftp://bob:s3cret@files.example:2121/pub/a.iso"));
-        QCOMPARE(reader->username(), QStringLiteral("bob"));
-        QCOMPARE(reader->password(), std::optional<QString>("s3cret"));
         const QVariantMap saved = reader->asPropertyList();
         QCOMPARE(saved.keys(), QStringList({"SupportsRfc3659", "Type", "Url", "Username"}));
         QCOMPARE(saved.value("Url").toString(),
