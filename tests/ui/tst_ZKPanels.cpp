@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ZKDestinationPopUpButton.h"
 #include "ZKFileSystemWriter.h"
-#include "ZKFtpPanel.h"
+#include "ZKRemoteServerPanel.h"
 #include "ZKFtpReader.h"
 #include "ZKFtpWriter.h"
 #include "ZKHttpPanel.h"
@@ -28,7 +28,7 @@ namespace {
 
 std::unique_ptr<ZKAddressPanel> makePanel(const QString &kind) {
     if (kind == QStringLiteral("ftp")) {
-        return std::make_unique<ZKFtpPanel>();
+        return std::make_unique<ZKRemoteServerPanel>();
     }
     return std::make_unique<ZKHttpPanel>();
 }
@@ -162,8 +162,8 @@ void TestZKPanels::recentAddressesKeepTheirOrder() {
 void TestZKPanels::clearingForgetsTheAddresses() {
     ZKUserDefaults::standard().setObject(QStringLiteral("recentFtp"),
                                          QStringList{QStringLiteral("ftp://127.0.0.1/a/")});
-    ZKFtpPanel panel;
-    QSignalSpy changed(&panel, &ZKFtpPanel::recentFtpChanged);
+    ZKRemoteServerPanel panel;
+    QSignalSpy changed(&panel, &ZKRemoteServerPanel::recentServersChanged);
     bool called = false;
     panel.displaySheetForWindow(nullptr, [&](bool) { called = true; });
     QTest::keyClicks(panel.findChild<QComboBox *>()->lineEdit(), QStringLiteral("127.0.0.1/b/"));
@@ -172,7 +172,7 @@ void TestZKPanels::clearingForgetsTheAddresses() {
         clear = button->text().contains(QStringLiteral("Clear")) ? button : clear;
     }
     QTest::mouseClick(clear, Qt::LeftButton);
-    QVERIFY(panel.recentFtp().isEmpty());
+    QVERIFY(panel.recentServers().isEmpty());
     QVERIFY(storedList(QStringLiteral("recentFtp")).isEmpty());
     QCOMPARE(changed.count(), 1);
     QVERIFY2(panel.isVisible() && !called, "clearing the list ended the sheet");
@@ -237,7 +237,7 @@ void TestZKPanels::addressesMustBeOfTheirKind() {
 void TestZKPanels::accountFieldsFollowTheAddress() {
     QWidget window;
     window.show();
-    auto *panel = new ZKFtpPanel(&window);
+    auto *panel = new ZKRemoteServerPanel(&window);
     panel->displaySheetForWindow(&window, [](bool) {});
     QVERIFY(QTest::qWaitForWindowActive(panel));
     QTest::keyClicks(panel->findChild<QComboBox *>()->lineEdit(), QStringLiteral("127.0.0.1"));
@@ -263,7 +263,7 @@ void TestZKPanels::accountFieldsFollowTheAddress() {
 }
 
 void TestZKPanels::noTypedPasswordIsNoPassword() {
-    ZKFtpPanel panel;
+    ZKRemoteServerPanel panel;
     panel.setUrl(QUrl(QStringLiteral("ftp://anna@127.0.0.1/pub/")));
     QVERIFY2(panel.password().isNull(), "an empty password instead of none");
     QCOMPARE(panel.username(), "anna");
@@ -287,26 +287,26 @@ void TestZKPanels::noTypedPasswordIsNoPassword() {
     QCOMPARE(panel.password(), "typed");
 
     // A password given or typed with the address is kept, but not in it.
-    ZKFtpPanel other;
+    ZKRemoteServerPanel other;
     other.setUrl(QUrl(QStringLiteral("ftp://anna:secret@127.0.0.1/pub/")));
     QVERIFY(other.url().password().isEmpty());
     QCOMPARE(other.password(), "secret");
-    ZKFtpPanel typed;
+    ZKRemoteServerPanel typed;
     QTest::keyClicks(typed.findChild<QComboBox *>()->lineEdit(),
                      QStringLiteral("ftp://bo:word@127.0.0.1/"));
     QCOMPARE(typed.password(), "word");
     QCOMPARE(typed.username(), "bo");
     typed.displaySheetForWindow(nullptr, [](bool) {});
     typed.choose();
-    QVERIFY2(!typed.recentFtp().first().contains(QStringLiteral("word")),
-             qUtf8Printable(typed.recentFtp().first()));
+    QVERIFY2(!typed.recentServers().first().contains(QStringLiteral("word")),
+             qUtf8Printable(typed.recentServers().first()));
 }
 
 void TestZKPanels::recentAddressFillsTheAccount() {
     ZKUserDefaults::standard().setObject(
         QStringLiteral("recentFtp"),
         QStringList{QStringLiteral("ftp://anna@127.0.0.1/a/"), QStringLiteral("ftp://host/b/")});
-    ZKFtpPanel panel;
+    ZKRemoteServerPanel panel;
     panel.setUsername(QStringLiteral("someone"));
     panel.setPassword(QStringLiteral("else"));
     panel.displaySheetForWindow(nullptr, [](bool) {});
@@ -323,7 +323,7 @@ void TestZKPanels::recentAddressFillsTheAccount() {
 // The user name typed beside the address comes back with it; a password
 // field left empty leaves the password to the store.
 void TestZKPanels::chosenAccountIsRemembered() {
-    ZKFtpPanel panel;
+    ZKRemoteServerPanel panel;
     panel.displaySheetForWindow(nullptr, [](bool) {});
     QTest::keyClicks(panel.findChild<QComboBox *>()->lineEdit(), QStringLiteral("127.0.0.1/pub/"));
     panel.setUsername(QStringLiteral("anna"));
@@ -337,7 +337,7 @@ void TestZKPanels::chosenAccountIsRemembered() {
     QVERIFY(typed && typed->password() == QStringLiteral("typed") && !typed->passwordStored());
     panel.choose();
     // Offered again with it, as recentAddressFillsTheAccount shows.
-    QCOMPARE(panel.recentFtp().value(0), QStringLiteral("ftp://anna@127.0.0.1/pub/"));
+    QCOMPARE(panel.recentServers().value(0), QStringLiteral("ftp://anna@127.0.0.1/pub/"));
 }
 
 void TestZKPanels::recentDestinationsKeepTheirOrder_data() {
@@ -414,7 +414,7 @@ void TestZKPanels::arrowKeysRunNoCommand() {
                               Qt::Key_Down, Qt::Key_Escape}) {
         QTest::keyClick(QApplication::focusWidget(), key);
     }
-    QVERIFY2(!openPanel<ZKOpenPanel>(&window) && !openPanel<ZKFtpPanel>(&window),
+    QVERIFY2(!openPanel<ZKOpenPanel>(&window) && !openPanel<ZKRemoteServerPanel>(&window),
              "a key ran a command of the menu");
     QCOMPARE(written.count(), 0);
     QCOMPARE(button->currentData().toInt(), ZKDestinationPopUpButton::anyFolderTag);
@@ -455,7 +455,7 @@ void TestZKPanels::cancelledChoiceRestoresTheSelection() {
     menu->setCurrentIndex(button->model()->index(choose, 0));
     QTest::keyClick(menu, Qt::Key_Return);
     QDialog *panel = item.contains(QStringLiteral("FTP"))
-                         ? static_cast<QDialog *>(openPanel<ZKFtpPanel>(&window))
+                         ? static_cast<QDialog *>(openPanel<ZKRemoteServerPanel>(&window))
                          : static_cast<QDialog *>(openPanel<ZKOpenPanel>(&window));
     QVERIFY2(panel, "no panel opened");
     QCOMPARE(panel->windowModality(), Qt::WindowModal);
@@ -520,7 +520,7 @@ void TestZKPanels::panelOutlivingTheButtonIsHarmless() {
     QDialog *panel = nullptr;
     if (ftp) {
         button->chooseFtp();
-        auto *ftpPanel = openPanel<ZKFtpPanel>(&window);
+        auto *ftpPanel = openPanel<ZKRemoteServerPanel>(&window);
         QVERIFY(ftpPanel);
         ftpPanel->setUrl(QUrl(QStringLiteral("ftp://127.0.0.1/pub/")));
         panel = ftpPanel;
